@@ -1,0 +1,237 @@
+#!/usr/bin/env bats
+# A night of morvik-run: what is published afterwards, the status, the words, and what is remembered.
+
+# shellcheck source-path=SCRIPTDIR source=../support/e2e.bash
+source "$BATS_TEST_DIRNAME/../support/e2e.bash"
+# shellcheck source-path=SCRIPTDIR source=../support/run.bash
+source "$BATS_TEST_DIRNAME/../support/run.bash"
+
+setup() { enterWorkDirectory; }
+teardown() { stopServers; }
+
+@test "a good night: published, then nothing has changed, then a new list" {
+    startMachine
+    startGood
+    publishedNumbersAre A1 A2 A3 A4
+    runFiles
+    ended 0 "4 entries of $files/1234wpk.txt are published, nothing has changed"
+    fans B 3 >"$files/1234wpk.txt"
+    runFiles
+    ended 0 '3 added, 4 removed'
+    publishedNumbersAre B1 B2 B3
+    fileIs "$err" ''
+    filesAre
+    equal 2 "$(wc -l <"$state/history.jsonl")" 'the changes'
+    equal '["A1","A2","A3","A4"]' "$(tail -n 1 "$state/history.jsonl" | jq -c '[.removed[].fruNumber]')" removed
+    equal '[0,"good"]' "$(lastRun '[.last.status, .last.result]')" 'the last run'
+    cmp "$files/1234wpk.txt" "$state/fru.good.txt"
+}
+
+@test "each place that data files come from" {
+    startMachine
+    startFtp
+    fans F 4 | putOnParts 1234wpk.txt
+    runNight MORVIK_SERVER=127.0.0.1
+    ended 0 'published 4 entries of ftp://127.0.0.1//pc/dolmex/bp_server/1234wpk.txt: 4 added'
+    fans G 4 | putOnParts 1234wpk.txt
+    runNight MORVIK_SERVER='127.0.0.1 21' MORVIK_DIRECTORY=pc/dolmex/bp_server
+    ended 0 'ftp://127.0.0.1:21/pc/dolmex/bp_server/1234wpk.txt'
+    publishedNumbersAre G1 G2 G3 G4
+    fans H 4 >mine
+    runNight MORVIK_FILE="$PWD/mine" MORVIK_SERVER=ftp.example.com
+    publishedNumbersAre H1 H2 H3 H4
+    fans J 4 >"$files/1234wpk.txt"
+    runNight MORVIK_URL="file://$files" MORVIK_SERVER=ftp.example.com
+    publishedNumbersAre J1 J2 J3 J4
+    startServer http ready "$python" "$support/parts_http.py" --root "$files"
+    fans K 4 >"$files/1234wpk.txt"
+    runNight MORVIK_FILE=/nonexistent --url http://me:secret@127.0.0.1:8080
+    ended 0 'http://me@127.0.0.1:8080/1234wpk.txt'
+    publishedNumbersAre K1 K2 K3 K4
+    run ! grep -r secret "$state" "$out" "$err"
+}
+
+# --- bad files: refused before anything is deleted ---
+
+@test "a damaged data file is refused, and the published entries stay" {
+    startMachine
+    startGood
+    refused() { # WORDS  (the file comes from standard input)
+        cat >"$files/1234wpk.txt"
+        runFiles
+        ended 4 "1234wpk.txt is refused: $1" '4 entries stay published'
+        goodStays
+    }
+    refused 'it is empty' </dev/null
+    refused 'it has only blank lines' <<<'  '
+    refused 'it is HTML or XML' <<<'<!DOCTYPE html><html>Sign in</html>'
+    refused 'it is HTML or XML' <<<$'\xef\xbb\xbf\n <html>'
+    fans A 3 | head -c -1 | refused 'its last line has no newline'
+    { fans A 4; head -c 512 /dev/zero; } | refused 'it has zero bytes'
+    fans A 4 | iconv -t UTF-16 | refused 'it has zero bytes'
+    fans A 4 | gzip | tr -d '\0' | { cat; echo; } | refused 'no entry of it would be published'
+    refused 'no entry of it would be published' <<<'"A1","PROCESSOR","SPEED=1","Other machine"'
+    refused 'no entry of it would be published' <<<'550 Permission denied'
+    fans A 1 | refused 'it has 1 entries for this machine, but 4 are expected'
+    { fans A 4; yes '# padding' | head -c 1048576; } >"$files/1234wpk.txt"
+    runFiles
+    ended 4 'has more than 1 MiB'
+    goodStays
+    equal 4 "$(lastRun .last.entries.published)" 'the entries that stay'
+    cmp <(fans A 4) "$state/fru.good.txt"
+}
+
+@test "far fewer entries: the share is a setting, and --force accepts them" {
+    startMachine
+    startGood
+    fans A 1 >"$files/1234wpk.txt"
+    runNight MORVIK_FILES="$files" MORVIK_MIN_SHARE=0.26
+    ended 4 'are expected'
+    runNight MORVIK_FILES="$files" MORVIK_MIN_SHARE=0.25
+    ended 0 'published 1 entry of'
+    fans A 4 >"$files/1234wpk.txt"
+    runFiles
+    fans A 1 >"$files/1234wpk.txt"
+    runFiles --force
+    ended 0 '0 added, 3 removed'
+}
+
+@test "entries of a morvik without morvik-run are expected again, too" {
+    startMachine
+    fans A 4 >fru.txt
+    runMorvik -s 127.0.0.1 -d dir
+    rm fru.txt
+    fans A 1 >"$files/1234wpk.txt"
+    runFiles
+    ended 4 '4 are expected'
+    goodStays
+}
+
+# --- bad servers: the entries stay, and the server's own words are shown ---
+
+@test "no file for this machine type: status 2, or 0 if that is good" {
+    startMachine
+    startGood
+    rm "$files/1234wpk.txt"
+    runFiles
+    ended 2 'no data file for machine type 1234' '1234wpk.txt does not exist' '4 entries stay published'
+    runNight MORVIK_FILES="$files" MORVIK_MISSING=ok
+    ended 0 'no data file for machine type 1234'
+    startFtp
+    runNight MORVIK_SERVER=127.0.0.1
+    ended 2 'the server answered: 550 '
+    startServer http ready "$python" "$support/parts_http.py" --root "$files"
+    runNight MORVIK_URL=http://127.0.0.1:8080
+    ended 2 'the server answered: HTTP/1.0 404 Not Found'
+    goodStays
+}
+
+@test "a parts server that is down, refuses or fails: status 3" {
+    startMachine
+    startGood
+    runNight MORVIK_SERVER=127.0.0.1
+    ended 3 'cannot fetch ftp://127.0.0.1//pc/dolmex/bp_server/1234wpk.txt: Failed to connect' '(3 tries)' \
+        '4 entries stay published'
+    runNight MORVIK_SERVER=parts.invalid
+    ended 3 'resolve host: parts.invalid'
+    runFiles --files "$files/missing"
+    ended 3 'No such file or directory'
+    runNight MORVIK_FILE="$files/missing"
+    ended 3 'No such file or directory'
+    mkfifo "$files/pipe"
+    runNight MORVIK_FILE="$files/pipe"
+    ended 3 'not a file'
+    startFtp --refuse-login
+    runNight MORVIK_SERVER=127.0.0.1
+    ended 3 'the server answered: 530 '
+    goodStays
+}
+
+@test "an FTP server without the directory, or one that breaks off: status 3" {
+    startMachine
+    startGood
+    startFtp --break-off 60
+    fans B 9 | putOnParts 1234wpk.txt
+    runNight MORVIK_SERVER=127.0.0.1 MORVIK_DIRECTORY=/wrong
+    ended 3 'the server answered: 550 '
+    runNight MORVIK_SERVER=127.0.0.1
+    ended 3 '(3 tries)'
+    goodStays
+}
+
+startHttp() { # [OPTION...] as parts_http.py takes them
+    fault=$BATS_TEST_TMPDIR/fault requests=$BATS_TEST_TMPDIR/requests
+    : >"$requests"
+    startServer http ready "$python" "$support/parts_http.py" --root "$files" --log "$requests" \
+        --fault "$fault" "$@"
+}
+
+@test "an HTTP server that fails: what can help is tried three times, and nothing else" {
+    startMachine
+    startGood
+    startHttp
+    fans B 4 >"$files/1234wpk.txt"
+    tried() { # FAULT STATUS TIMES WORDS
+        printf '%s\n' "$1" >"$fault"
+        : >"$requests"
+        runNight MORVIK_URL=http://127.0.0.1:8080
+        ended "$2" "$4"
+        equal "$3" "$(wc -l <"$requests")" "the requests for: $1"
+        goodStays
+    }
+    tried 'status 503' 3 3 'HTTP/1.0 503 Service Unavailable (3 tries)'
+    tried 'status 429' 3 3 'HTTP/1.0 429 Too Many Requests'
+    tried 'status 403' 3 1 'HTTP/1.0 403 Forbidden'
+    tried 'status 401' 3 1 'HTTP/1.0 401 Unauthorized'
+    tried 'status 204' 3 1 'HTTP/1.0 204 No Content'
+    tried 'status 304' 3 1 'HTTP/1.0 304 Not Modified'
+    tried 'cut 50' 3 3 'transfer closed'
+    tried 'unsized 50' 4 1 'its last line has no newline'
+    tried 'page' 4 1 'it is HTML'
+    tried 'endless' 4 1 'has more than 1 MiB'
+    tried 'redirect http://127.0.0.1:8080' 3 6 'Maximum (5) redirects'
+    tried 'redirect file://'"$files" 3 1 'Protocol "file" not supported'
+    printf 'status 503 2\n' >"$fault"
+    runNight MORVIK_URL=http://127.0.0.1:8080
+    ended 0 'published 4 entries'
+    publishedNumbersAre B1 B2 B3 B4
+}
+
+@test "HTTP: a version that is known is not sent again" {
+    startMachine
+    startHttp
+    fans B 4 >"$files/1234wpk.txt"
+    runNight MORVIK_URL=http://127.0.0.1:8080
+    runNight MORVIK_URL=http://127.0.0.1:8080
+    ended 0 'nothing has changed'
+    # Somebody else has deleted an entry.
+    createAs KVA B9 KVAHalvoranFru9
+    runNight MORVIK_URL=http://127.0.0.1:8080
+    ended 0 '0 added, 1 removed'
+    # The remembered file is damaged.
+    echo >>"$state/fru.good.txt"
+    runNight MORVIK_URL=http://127.0.0.1:8080
+    ended 0 'nothing has changed'
+    equal '200 /1234wpk.txt
+304 /1234wpk.txt conditional
+304 /1234wpk.txt conditional
+200 /1234wpk.txt' "$(cat "$requests")" 'the requests'
+}
+
+@test "a server's words cannot send commands to a terminal" {
+    startMachine
+    startServer rude ready "$python" -c '
+import os, signal, socket
+signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+server = socket.create_server(("127.0.0.1", 8080))
+print("ready", flush=True)
+while True:
+    client, _ = server.accept()
+    client.recv(4096)
+    client.sendall(b"HTTP/1.1 403 \x1b]0;owned\x07\xc2\x9b31m" + b"x" * 5000 + b"\r\nContent-Length: 0\r\n\r\n")
+    client.close()'
+    runNight MORVIK_URL=http://127.0.0.1:8080
+    ended 3 '403'
+    run ! grep -P '[\x00-\x08\x0b-\x1f]|\xc2\x9b' "$out" "$err" "$state/status.json"
+    (($(wc -c <"$err") < 1000))
+}
