@@ -1,4 +1,4 @@
-// A parts server that takes a connection and never answers.
+// Parts servers that do not answer, proxies that cannot be used, and what is said of them.
 #include "bring.h"
 
 #include <arpa/inet.h>
@@ -7,9 +7,32 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 using namespace run;
 using testing::ContainsRegex;
+using testing::HasSubstr;
 using testing::Not;
+
+TEST(Bring, PasswordOfAProxyIsNotShown) {
+  Settings settings;
+  settings.url = "http://parts.example.com";
+  settings.retryPause = std::chrono::milliseconds(0);
+  const Deadline deadline(std::chrono::minutes(1));
+  for (const char* proxy : {"http://me:secret@::::::", "none://me:sec@ret@127.0.0.1:1/",
+                            "me:secret@bad proxy:99999", "me:sec://ret@::::"}) {
+    setenv("http_proxy", proxy, 1);
+    try {
+      Bringer(settings, deadline).bring("1234wpk.txt");
+      ADD_FAILURE() << proxy;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status(), Status::notReached);
+      EXPECT_THAT(failure.what(), HasSubstr("proxy")) << proxy;
+      EXPECT_THAT(failure.what(), Not(ContainsRegex("me:|sec|ret"))) << proxy;
+    }
+  }
+  unsetenv("http_proxy");
+}
 
 TEST(Bring, AServerThatStallsIsGivenUpAtTheDeadline) {
   const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
