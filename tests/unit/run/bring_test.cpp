@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "failure.h"
+
 using namespace run;
 using testing::ContainsRegex;
 using testing::ElementsAre;
@@ -118,22 +120,15 @@ Brought bringFrom(const Settings& settings, const std::optional<Version>& known 
   return Bringer(settings, deadline).bring("1234wpk.txt", known);
 }
 
-// The status and the words of a run that fails.
-std::pair<Status, std::string> failureOf(
-    const Settings& settings, std::chrono::milliseconds limit = std::chrono::minutes(1)) {
-  try {
-    bringFrom(settings, std::nullopt, limit);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    return {failure.status(), failure.what()};
-  }
-  return {Status::good, ""};
+Words fetchFailure(const Settings& settings,
+                   std::chrono::milliseconds limit = std::chrono::minutes(1)) {
+  return failureOf([&] { bringFrom(settings, std::nullopt, limit); });
 }
 
 // How often a server is asked that gives this answer each time.
 std::size_t triesFor(const std::string& scheme, const std::string& answer) {
   Server server(scheme, Texts(4, answer));
-  EXPECT_EQ(failureOf(settingsFor(server.url())).first, Status::notReached);
+  EXPECT_EQ(fetchFailure(settingsFor(server.url())).first, Status::notReached);
   return server.requests().size();
 }
 
@@ -144,6 +139,24 @@ TEST(Bring, AddressIsShownWithoutPasswordQueryAndFragment) {
   const Deadline deadline(std::chrono::minutes(1));
   EXPECT_EQ(Bringer(settings, deadline).addressOf("1234wpk.txt"),
             "http://me@parts.example.com/fru/1234wpk.txt");
+}
+
+TEST(Bring, PlaceMustBeAHostOrAUrl) {
+  Settings settings;
+  settings.ftpServer.name = "MORVIK_SERVER";
+  for (const char* value : {"a b", "a;b", "ftp.example.com 123456", " "}) {
+    settings.ftpServer.text = value;
+    EXPECT_EQ(
+        fetchFailure(settings),
+        std::pair(Status::badUse, "MORVIK_SERVER: '" + std::string(value) +
+                                      "' is not a host name, perhaps with a blank and a port"));
+  }
+  settings.url = {"//", "--url"};
+  EXPECT_EQ(fetchFailure(settings).second,
+            "--url is not a URL, such as https://parts.example.com/fru");
+  settings.url.text = "gopher://127.0.0.1/";
+  EXPECT_EQ(fetchFailure(settings).second,
+            "--url: 'gopher' is not one of https, http, ftps, ftp and file");
 }
 
 TEST(Bring, QueryIsSentAndFragmentIsNot) {
@@ -194,16 +207,16 @@ TEST(Bring, WhatMayHelpIsTriedThreeTimes) {
 TEST(Bring, FtpUserIsAnonymousUnlessTheUrlHasOne) {
   const std::string answer = "220 ready\r\n331 password\r\n530 no\r\n";
   Server server("ftp", {answer, answer});
-  failureOf(settingsFor(server.url()));
+  fetchFailure(settingsFor(server.url()));
   std::string url = server.url();
-  failureOf(settingsFor(url.insert(url.find("127."), "me:secret@")));
+  fetchFailure(settingsFor(url.insert(url.find("127."), "me:secret@")));
   EXPECT_THAT(server.requests(),
               ElementsAre("USER anonymous\r\nPASS anonymous\r\n", "USER me\r\nPASS secret\r\n"));
 }
 
 TEST(Bring, FtpDirectoryIsOneCommand) {
   Server server("ftp", {"220 ready\r\n331 password\r\n230 in\r\n257 \"/\"\r\n550 no\r\n"});
-  failureOf(settingsFor(server.url() + "/pc/parts"));
+  fetchFailure(settingsFor(server.url() + "/pc/parts"));
   EXPECT_THAT(server.requests().at(0), HasSubstr("\r\nCWD pc/parts\r\n"));
 }
 
@@ -226,7 +239,7 @@ TEST(Bring, PauseGrowsFourfold) {
   Settings settings = settingsFor(server.url());
   settings.retryPause = std::chrono::milliseconds(200);
   const auto begin = Clock::now();
-  failureOf(settings);
+  fetchFailure(settings);
   // Each is at least half of what it is on average.
   EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(100 + 400));
 }
@@ -237,14 +250,14 @@ TEST(Bring, ServerMayAskForALongerPauseOfUpToAMinute) {
   EXPECT_EQ(bringFrom(settingsFor(soon.url())).text, "text\n");
   EXPECT_GE(Clock::now() - begin, std::chrono::seconds(1));
   Server late("http", {reply("503 x", "Retry-After: 61\r\n"), reply("200 OK")});
-  EXPECT_THAT(failureOf(settingsFor(late.url())).second,
+  EXPECT_THAT(fetchFailure(settingsFor(late.url())).second,
               HasSubstr("answered: HTTP/1.1 503 x; it asks to wait 61 seconds"));
 }
 
 TEST(Bring, MissingFileIsToldFromAServerThatRefuses) {
   for (const char* status : {"404 Not Found", "410 Gone"}) {
     Server server("http", {reply(status)});
-    const auto [result, words] = failureOf(settingsFor(server.url()));
+    const auto [result, words] = fetchFailure(settingsFor(server.url()));
     EXPECT_EQ(result, Status::noFile);
     EXPECT_EQ(words,
               server.url() + "/1234wpk.txt: the server answered: HTTP/1.1 " + std::string(status));
@@ -255,12 +268,19 @@ TEST(Bring, OneMebibyteIsTheLimit) {
   Server server("http", {reply("200 OK", "", std::string(1048576, 'x')),
                          reply("200 OK", "", std::string(1048577, 'x'))});
   EXPECT_EQ(bringFrom(settingsFor(server.url())).text.size(), 1048576U);
-  EXPECT_EQ(failureOf(settingsFor(server.url())).first, Status::refused);
+  EXPECT_EQ(fetchFailure(settingsFor(server.url())).first, Status::refused);
+}
+
+TEST(Bring, ServerCannotSendCommandsToATerminal) {
+  Server server("http", {reply("403 \x1b]0;owned\x07\xC2\x9B" + std::string(5000, 'x'))});
+  const std::string words = fetchFailure(settingsFor(server.url())).second;
+  EXPECT_THAT(words, HasSubstr("403 \uFFFD]0;owned\uFFFD\uFFFDxxx"));
+  EXPECT_LT(words.size(), 1000U);
 }
 
 TEST(Bring, WordsOfABusyFtpServerAreShownAlone) {
   Server server("ftp", Texts(3, "421 too many users\r\n"));
-  EXPECT_EQ(failureOf(settingsFor(server.url())).second,
+  EXPECT_EQ(fetchFailure(settingsFor(server.url())).second,
             "cannot fetch " + server.url() +
                 "/1234wpk.txt: the server answered: 421 too many users (3 tries)");
 }
@@ -269,7 +289,7 @@ TEST(Bring, PasswordOfAProxyIsNotShown) {
   for (const char* proxy : {"http://me:secret@::::::", "none://me:sec@ret@127.0.0.1:1/",
                             "me:secret@bad proxy:99999", "me:sec://ret@::::"}) {
     setenv("http_proxy", proxy, 1);
-    const auto [result, words] = failureOf(settingsFor("http://parts.example.com"));
+    const auto [result, words] = fetchFailure(settingsFor("http://parts.example.com"));
     EXPECT_EQ(result, Status::notReached);
     EXPECT_THAT(words, HasSubstr("proxy")) << proxy;
     EXPECT_THAT(words, Not(ContainsRegex("me:|sec|ret"))) << proxy;
@@ -280,8 +300,9 @@ TEST(Bring, PasswordOfAProxyIsNotShown) {
 TEST(Bring, ServerThatStallsIsGivenUpAtTheDeadline) {
   for (const std::string scheme : {"http", "ftp"}) {
     Server server(scheme);
-    const auto [result, words] =
-        failureOf(settingsFor(server.url()), std::chrono::milliseconds(1000));
+    Settings settings = settingsFor(server.url());
+    settings.retryPause = std::chrono::milliseconds(100);  // more than the clocks may differ by
+    const auto [result, words] = fetchFailure(settings, std::chrono::milliseconds(1000));
     EXPECT_EQ(result, Status::notReached);
     // The time that was left, not the longest time of a transfer.
     EXPECT_THAT(words, ContainsRegex("timed out after [0-9]{1,4} milliseconds"));
